@@ -1,21 +1,183 @@
-// PLACEHOLDER until the spooler lands: no printers, every job refused.
+// The CUPS spooler (libcups): RAW jobs and the queue listing of the configured server
+// (CUPS_SERVER, client.conf or the local default).
+//
+// Messages keep the Windows step labels so the client shows the same texts on every system;
+// the description after "：" is CUPS's own error text followed by " (IPP status 0xNNNN)".
+#include <cups/cups.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "printing/printer_order.h"
+#include "printing/raw_document.h"
 #include "printing/spooler.h"
 
 namespace sv::printing {
 namespace {
-class NoSpooler final : public Spooler {
+
+constexpr const char* kTitle = "Sorvendale";
+// Only the connection set-up is bounded; requests then wait as long as the server takes.
+constexpr int kConnectTimeoutMs = 30000;
+
+std::string describe(ipp_status_t status, const char* text) {
+  char code[32];
+  std::snprintf(code, sizeof code, " (IPP status 0x%04x)", static_cast<unsigned>(status));
+  std::string out = text != nullptr && *text != '\0' ? text : ippErrorString(status);
+  return out + code;
+}
+
+// "{label}：{CUPS's last error} (IPP status 0xNNNN)", read before any clean-up request.
+std::string cups_error(std::string_view label) {
+  std::string message(label);
+  message += "：";
+  message += describe(cupsLastError(), cupsLastErrorString());
+  return message;
+}
+
+bool failed(ipp_status_t status) {
+  return status > IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+http_t* connect_server() {
+  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                      kConnectTimeoutMs, nullptr);
+}
+
+// A connection to the server, closed on scope exit.
+class Connection {
  public:
-  Status submit_raw_job(const std::string&, std::string_view) override {
-    return Error{"not implemented"};
+  Connection() : http_(connect_server()) {}
+  ~Connection() { close(); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  http_t* get() const { return http_; }
+  void close() {
+    if (http_ != nullptr) httpClose(http_);
+    http_ = nullptr;
   }
+
+ private:
+  http_t* http_;
+};
+
+// Withdraws a job whose document did not arrive whole, so no half-made job stays queued.
+// The connection that failed may be mid-request, so a fresh one is used.
+void cancel_job(Connection& failed_connection, const char* queue, int job_id) {
+  failed_connection.close();
+  Connection fresh;
+  if (fresh.get() != nullptr) cupsCancelJob2(fresh.get(), queue, job_id, 0);
+}
+
+// "socket://user:secret@host:9100/x" -> "socket://host:9100/x".
+std::string without_credentials(std::string uri) {
+  const auto scheme_end = uri.find("://");
+  if (scheme_end == std::string::npos) return uri;
+  const auto authority = scheme_end + 3;
+  const auto authority_end = uri.find_first_of("/?#", authority);
+  const auto at = uri.rfind('@', authority_end == std::string::npos ? uri.npos : authority_end);
+  if (at == std::string::npos || at < authority) return uri;
+  uri.erase(authority, at + 1 - authority);
+  return uri;
+}
+
+std::string option(const cups_dest_t& dest, const char* name) {
+  const char* value = cupsGetOption(name, dest.num_options, dest.options);
+  return value != nullptr ? value : "";
+}
+
+class CupsSpooler final : public Spooler {
+ public:
+  Status submit_raw_job(const std::string& printer, std::string_view stream) override {
+    const std::string open_label = open_failure_label(printer);
+    // Like the Windows spooler, CUPS sees the name up to a NUL inside it.
+    const char* queue = printer.c_str();
+    Connection http;
+    if (http.get() == nullptr) return Error{cups_error(open_label)};
+    // An empty name would select the default queue; that is not the printer asked for.
+    if (*queue == '\0') {
+      return Error{open_label + "：" + describe(IPP_STATUS_ERROR_NOT_FOUND, nullptr)};
+    }
+    // Checked first so an unknown queue fails here and not at job creation.
+    cups_dest_t* dest = cupsGetNamedDest(http.get(), queue, nullptr);
+    if (dest == nullptr) return Error{cups_error(open_label)};
+    const std::string name = dest->name;
+    cupsFreeDests(1, dest);
+
+    const int job_id = cupsCreateJob(http.get(), name.c_str(), kTitle, 0, nullptr);
+    if (job_id == 0) return Error{cups_error("StartDocPrinter 失败")};
+
+    if (cupsStartDocument(http.get(), name.c_str(), job_id, kTitle, CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE) {
+      Error e{cups_error("StartPagePrinter 失败")};
+      cancel_job(http, name.c_str(), job_id);
+      return e;
+    }
+    if (!stream.empty() &&
+        cupsWriteRequestData(http.get(), stream.data(), stream.size()) != HTTP_STATUS_CONTINUE) {
+      Error e{cups_error("WritePrinter 失败")};
+      cancel_job(http, name.c_str(), job_id);
+      return e;
+    }
+    // The server accepts the document only here; a refusal means the data did not arrive.
+    if (failed(cupsFinishDocument(http.get(), name.c_str()))) {
+      Error e{cups_error("WritePrinter 失败")};
+      cancel_job(http, name.c_str(), job_id);
+      return e;
+    }
+    return Status::Ok();
+  }
+
   Result<std::vector<PrinterInfo>> enumerate_printers() override {
-    return std::vector<PrinterInfo>{};
+    constexpr std::string_view kLabel = "枚举打印机失败";
+    // An explicit connection lists the configured server's queues only (no network browsing)
+    // and tells "server unreachable" apart from "no queues".
+    Connection http;
+    if (http.get() == nullptr) return Error{cups_error(kLabel)};
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http.get(), &dests);
+    if (count == 0) {
+      const ipp_status_t status = cupsLastError();
+      cupsFreeDests(count, dests);
+      // CUPS reports an empty server as "not found"; anything else is a failed request.
+      if (failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND) return Error{cups_error(kLabel)};
+      return std::vector<PrinterInfo>{};
+    }
+    // A default set on an instance (lpoptions -d queue/instance) marks its queue.
+    std::vector<std::string> default_queues;
+    for (int i = 0; i < count; ++i) {
+      if (dests[i].is_default != 0 && dests[i].name != nullptr) {
+        default_queues.emplace_back(dests[i].name);
+      }
+    }
+    std::vector<PrinterInfo> printers;
+    printers.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const cups_dest_t& dest = dests[i];
+      // Instances (lpoptions -p queue/instance) are option sets of a queue, not printers.
+      if (dest.instance != nullptr || dest.name == nullptr || *dest.name == '\0') continue;
+      PrinterInfo info;
+      info.name = dest.name;
+      info.is_default = std::find(default_queues.begin(), default_queues.end(), info.name) !=
+                        default_queues.end();
+      info.is_zeko = is_target_printer(info.name);
+      info.port = without_credentials(option(dest, "device-uri"));
+      info.driver = option(dest, "printer-make-and-model");
+      printers.push_back(std::move(info));
+    }
+    cupsFreeDests(count, dests);
+    sort_printers(printers);
+    return printers;
   }
 };
+
 }  // namespace
 
 Spooler& system_spooler() {
-  static NoSpooler spooler;
+  static CupsSpooler spooler;
   return spooler;
 }
 
